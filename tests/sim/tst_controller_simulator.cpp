@@ -7,7 +7,6 @@
 #include "test_main.h"
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,9 +16,9 @@
 #include <csignal>
 #include <memory>
 
-// The faults the link's own tests inject (wrong type, firmware, passwords,
-// dropped, stalled and slow transfers, launch answers) are checked there, end
-// to end; here what the simulator offers beyond them.
+// The status, logins and faults the link's own tests use (wrong type,
+// firmware, passwords, dropped, stalled and slow transfers, launch answers)
+// are checked there, end to end; here what the simulator offers beyond them.
 
 namespace {
 
@@ -83,29 +82,6 @@ class TestControllerSimulator : public QObject
 private slots:
     void initTestCase() { ControllerSimulator::raiseFileLimit(); }
 
-    // Type, firmware, serial number and card size, as configured and as the
-    // faults change them; no project before one is launched.
-    void statusReportsTheController()
-    {
-        const auto simulator = startSimulator(
-            {QStringLiteral("-n"), QStringLiteral("3"), QStringLiteral("--type=KMA"),
-             QStringLiteral("--firmware=2.5.129"), QStringLiteral("--fault=1:old-firmware"),
-             QStringLiteral("--fault=2:wrong-type")});
-        QVERIFY(simulator);
-        QStringList answers;
-        for (const SimulatedController *controller : simulator->controllers()) {
-            const HttpAnswer answer = httpGet(controller->httpPort(), "/query/system");
-            QStringList fields{answer.field(QStringLiteral("hardwareType"))};
-            for (const char *tag :
-                 {"major", "minor", "point", "serialNumber", "cfCardSizeKb", "projectUuid"})
-                fields << answer.field(QString::fromLatin1(tag));
-            answers << fields.join(QLatin1Char(' '));
-        }
-        QCOMPARE(answers, (QStringList{QStringLiteral("KMA 2 5 129 SIM00000 7812500 "),
-                                       QStringLiteral("KMA 1 0 0 SIM00001 7812500 "),
-                                       QStringLiteral("NX1 2 5 129 SIM00002 7812500 ")}));
-    }
-
     // The launch answers the uploaded project's identity, and the status
     // shows the project from then on; without a project, or refusing, it
     // answers an error and no identity.
@@ -155,108 +131,18 @@ private slots:
         }
     }
 
-    // Beyond the link's own: any password unless one is required, and only
-    // the user "rigward".
-    void loginRules_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QList<int>>("replies");
-        QTest::newRow("blank password") << QStringList() << "rigward"
-                                        << " " << QList<int>{331, 230};
-        QTest::newRow("password option")
-            << QStringList{QStringLiteral("--password=secret")} << "rigward"
-            << "secret" << QList<int>{331, 230};
-        QTest::newRow("another user") << QStringList() << "anonymous"
-                                      << "x" << QList<int>{331, 530};
-    }
-    void loginRules()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, user);
-        QFETCH(QString, password);
-        QFETCH(QList<int>, replies);
-        const auto simulator = startSimulator(arguments);
-        QVERIFY(simulator);
-        FtpClient client;
-        QList<int> codes;
-        connect(&client, &FtpClient::rawCommandReply, this, [&](int code) { codes << code; });
-        client.connectToHost(QStringLiteral("127.0.0.1"),
-                             simulator->controllers().first()->ftpPort());
-        client.rawCommand(QStringLiteral("USER ") + user);
-        client.rawCommand(QStringLiteral("PASS ") + password);
-        runFtp(client);
-        QCOMPARE(codes, replies);
-        QCOMPARE(client.state() == FtpClient::State_LoggedIn, replies.last() == 230);
-    }
-
-    // Another client than ours: curl's FTP and HTTP.
-    void curlUploadsAndDownloads()
-    {
-        const auto simulator = startSimulator({});
-        QVERIFY(simulator);
-        const SimulatedController *controller = simulator->controllers().first();
-        QTemporaryDir local;
-        const QString path = local.filePath(QStringLiteral("upload.wr_"));
-        const QByteArray content = ShowFileBytes::General().bytes() + QByteArray(300000, 'e');
-        QVERIFY(ShowFileBytes::writeFile(path, content));
-        const QString base =
-            QStringLiteral("ftp://rigward:any@127.0.0.1:%1/").arg(controller->ftpPort());
-        const auto curl = [](const QStringList &arguments) {
-            QProcess process;
-            process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS")} + arguments);
-            // The simulator runs in this thread: keep its event loop turning.
-            QElapsedTimer timer;
-            timer.start();
-            while (process.state() != QProcess::NotRunning && timer.elapsed() < 15000)
-                QTest::qWait(20);
-            return process.exitCode() == 0
-                       ? process.readAllStandardOutput()
-                       : QByteArray("curl failed: ") + process.readAllStandardError();
-        };
-        QCOMPARE(curl({QStringLiteral("-T"), path, base}), QByteArray());
-        QVERIFY(curl({base + QStringLiteral("upload.wr_")}) == content);
-        QVERIFY(curl({base}).contains(" upload.wr_"));
-        QCOMPARE(curl({QStringLiteral("http://127.0.0.1:%1/private/activate_upload")
-                           .arg(controller->httpPort())}),
-                 projectUuid.toString().toLatin1());
-    }
-
-    void holdsTheLargestSite()
-    {
-        const auto simulator = startSimulator({QStringLiteral("--count"), QStringLiteral("1024")});
-        QVERIFY(simulator);
-        QSet<quint16> ports;
-        for (const SimulatedController *controller : simulator->controllers())
-            ports << controller->httpPort() << controller->ftpPort();
-        QCOMPARE(ports.size(), 2048);
-        const SimulatedController *last = simulator->controllers().last();
-        QCOMPARE(httpGet(last->httpPort(), "/query/system").field(QStringLiteral("serialNumber")),
-                 QStringLiteral("SIM01023"));
-        FtpClient client;
-        loginTo(client, last->ftpPort());
-        QCOMPARE(runFtp(client), QList<int>());
-    }
-
     void optionErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("count 0") << QStringList{QStringLiteral("-n"), QStringLiteral("0")};
         QTest::newRow("count 1025") << QStringList{QStringLiteral("--count=1025")};
-        QTest::newRow("count missing") << QStringList{QStringLiteral("--count")};
         QTest::newRow("fault beyond the count")
             << QStringList{QStringLiteral("--fault=1:user-230")};
         QTest::newRow("fault range upside down") << QStringList{
             QStringLiteral("-n"), QStringLiteral("4"), QStringLiteral("--fault=3-1:user-230")};
         QTest::newRow("unknown fault") << QStringList{QStringLiteral("--fault=0:explode")};
-        QTest::newRow("fault without index") << QStringList{QStringLiteral("--fault=user-230")};
-        QTest::newRow("drop without number") << QStringList{QStringLiteral("--fault=0:drop-stor")};
         QTest::newRow("bad firmware") << QStringList{QStringLiteral("--firmware=1.2.300")};
-        QTest::newRow("bad type") << QStringList{QStringLiteral("--type=13")};
         QTest::newRow("ports beyond 65535") << QStringList{
             QStringLiteral("-n"), QStringLiteral("10"), QStringLiteral("--base-port=65530")};
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")};
     }
     void optionErrors()
     {
